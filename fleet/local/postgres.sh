@@ -1,0 +1,81 @@
+# Sourced: a PostgreSQL server of one's own, below a directory, on 127.0.0.1.
+
+# The server refuses to run as root: then it runs as the user that its package made.
+qv_as_postgres() {
+    if ((EUID == 0)); then
+        setpriv --reuid=postgres --regid=postgres --clear-groups -- "$@"
+    else
+        "$@"
+    fi
+}
+
+qv_postgres_program() {
+    local program
+    program=$(find /usr/lib/postgresql/*/bin -name "$1" 2>/dev/null | sort -V | tail -1)
+    [[ -n $program ]] || { echo "PostgreSQL is not installed" >&2 && return 1; }
+    echo "$program"
+}
+
+# A port that nobody listens on now.
+qv_free_port() {
+    local port
+    while port=$((20000 + RANDOM % 12000)); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+    done
+    echo "$port"
+}
+
+# qv_make_postgres DIRECTORY: makes a cluster with a database qv that is owned by the user qv.
+# Leaves DIRECTORY/port and DIRECTORY/url.
+qv_make_postgres() {
+    local directory=$1 password
+    password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+    mkdir -p "$directory"
+    (umask 077 && echo "$password" >"$directory/password")
+    ((EUID != 0)) || chown -R postgres: "$directory"
+    qv_as_postgres test -w "$directory" ||
+        { echo "$directory cannot be reached by the user postgres" >&2 && return 1; }
+    qv_as_postgres "$(qv_postgres_program initdb)" --pgdata "$directory/data" --username qv \
+        --pwfile "$directory/password" --auth scram-sha-256 --encoding UTF8 --locale C.UTF-8 --no-sync \
+        >"$directory/initdb.log" 2>&1 || { cat "$directory/initdb.log" >&2 && return 1; }
+    cat >>"$directory/data/postgresql.conf" <<END
+listen_addresses = '127.0.0.1'
+unix_socket_directories = ''
+max_wal_size = 2GB
+shared_buffers = 256MB
+END
+    local port
+    port=$(qv_free_port)
+    echo "$port" >"$directory/port"
+    echo "postgresql://qv:$password@127.0.0.1:$port/qv" >"$directory/url"
+    qv_start_postgres "$directory"
+    PGPASSWORD=$password psql -q -h 127.0.0.1 -p "$port" -U qv -d postgres -c 'CREATE DATABASE qv'
+}
+
+# qv_start_postgres DIRECTORY: returns when it answers. Also after a kill.
+qv_start_postgres() {
+    local directory=$1 tries=50
+    # The processes of a server that was killed go on for a moment, and keep the next one from
+    # starting.
+    until qv_as_postgres "$(qv_postgres_program pg_ctl)" start --wait --timeout 60 --silent \
+        --pgdata "$directory/data" --log "$directory/log" --options "-p $(<"$directory/port")" \
+        </dev/null >/dev/null 2>&1; do
+        ((--tries > 0)) || { tail "$directory/log" >&2 && return 1; }
+        sleep 0.2
+    done
+}
+
+qv_stop_postgres() {
+    local directory=$1
+    [[ -e $directory/data/postmaster.pid ]] || return 0
+    qv_as_postgres "$(qv_postgres_program pg_ctl)" stop --mode fast --wait --silent \
+        --pgdata "$directory/data" >/dev/null 2>&1 || true
+}
+
+# qv_kill_postgres DIRECTORY: as kill -9 on all of it.
+qv_kill_postgres() {
+    local directory=$1 leader
+    leader=$(head -1 "$directory/data/postmaster.pid")
+    # Its children notice that it is gone and leave within a moment; a new server waits for them.
+    kill -9 "$leader"
+}
