@@ -28,13 +28,27 @@ qv_kill() {
     done
 }
 
-# A port that nobody listens on now.
+# Who uses which port, as links to their directories.
+qv_ports=${TMPDIR:-/tmp}/qv-ports-$EUID
+
+# qv_free_port DIRECTORY: a port that nobody listens on. It is kept, whether its server runs or not, until
+# the directory is removed.
 qv_free_port() {
-    local port
+    local directory port
+    directory=$(realpath "$1")
+    qv_forget_ports
     while port=$((20000 + RANDOM % 12000)); do
+        mkdir -p "$qv_ports" || return 1
+        ln -sT "$directory" "$qv_ports/$port" 2>/dev/null || continue
         (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
     done
     echo "$port"
+}
+
+# Those whose directories have been removed.
+qv_forget_ports() {
+    [[ ! -d $qv_ports ]] || find -L "$qv_ports" -type l -delete 2>/dev/null || true
+    rmdir "$qv_ports" 2>/dev/null || true
 }
 
 # qv_make_postgres DIRECTORY: makes a cluster with a database qv that is owned by the user qv.
@@ -58,7 +72,7 @@ shared_buffers = 256MB
 ${QV_POSTGRES_SETTINGS:-}
 END
     local port
-    port=$(qv_free_port)
+    port=$(qv_free_port "$directory")
     echo "$port" >"$directory/port"
     echo "postgresql://qv:$password@127.0.0.1:$port/qv" >"$directory/url"
     qv_start_postgres "$directory"
