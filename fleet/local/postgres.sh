@@ -16,17 +16,46 @@ qv_postgres_program() {
     echo "$program"
 }
 
-# A port that nobody listens on now.
+# qv_kill PID: as kill -9, and returns when its files and ports are free. What nobody reaps stays on as
+# a name.
+qv_kill() {
+    local pid=$1 state tries=600
+    kill -9 "$pid" || return 1
+    while read -r _ _ state _ 2>/dev/null <"/proc/$pid/stat" &&
+        { [[ $state != Z ]] || compgen -G "/proc/$pid/task/*" | grep -qv "/$pid\$"; }; do
+        ((--tries > 0)) || { echo "process $pid does not end" >&2 && return 1; }
+        sleep 0.1
+    done
+}
+
+# Who uses which port, as links to their directories.
+qv_ports=${TMPDIR:-/tmp}/qv-ports-$EUID
+
+# qv_free_port DIRECTORY: a port that nobody listens on. It is kept, whether its server runs or not, until
+# the directory is removed.
 qv_free_port() {
-    local port
+    local directory port
+    directory=$(realpath "$1")
+    qv_forget_ports
     while port=$((20000 + RANDOM % 12000)); do
+        mkdir -p "$qv_ports" || return 1
+        ln -sT "$directory" "$qv_ports/$port" 2>/dev/null || continue
         (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
     done
     echo "$port"
 }
 
+# Those whose directories have been removed.
+qv_forget_ports() {
+    local link
+    for link in "$qv_ports"/*; do
+        [[ -e $link ]] || rm -f "$link"
+    done
+    rmdir "$qv_ports" 2>/dev/null || true
+}
+
 # qv_make_postgres DIRECTORY: makes a cluster with a database qv that is owned by the user qv.
-# Leaves DIRECTORY/port and DIRECTORY/url.
+# QV_POSTGRES_SETTINGS may have lines for its configuration. Leaves DIRECTORY/port and DIRECTORY/url.
 qv_make_postgres() {
     local directory=$1 password
     password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
@@ -43,9 +72,10 @@ listen_addresses = '127.0.0.1'
 unix_socket_directories = ''
 max_wal_size = 2GB
 shared_buffers = 256MB
+${QV_POSTGRES_SETTINGS:-}
 END
     local port
-    port=$(qv_free_port)
+    port=$(qv_free_port "$directory")
     echo "$port" >"$directory/port"
     echo "postgresql://qv:$password@127.0.0.1:$port/qv" >"$directory/url"
     qv_start_postgres "$directory"
@@ -77,5 +107,7 @@ qv_kill_postgres() {
     local directory=$1 leader
     leader=$(head -1 "$directory/data/postmaster.pid")
     # Its children notice that it is gone and leave within a moment; a new server waits for them.
-    kill -9 "$leader"
+    qv_kill "$leader" || return 1
+    # A new server takes a name that nobody has reaped for a server that runs.
+    rm "$directory/data/postmaster.pid"
 }
