@@ -34,20 +34,31 @@ qv_ports=${TMPDIR:-/tmp}/qv-ports-$EUID
 # qv_free_port DIRECTORY: a port that nobody listens on. It is kept, whether its server runs or not, until
 # the directory is removed.
 qv_free_port() {
-    local directory port
+    local directory port tries=10000
     directory=$(realpath "$1")
-    qv_forget_ports
-    while port=$((20000 + RANDOM % 12000)); do
-        mkdir -p "$qv_ports" || return 1
+    qv_forget_ports || return 1
+    while ((--tries > 0)); do
+        port=$((20000 + RANDOM % 12000))
+        # Whoever leaves last removes it: it may have to be made anew.
+        mkdir -p "$qv_ports" && qv_check_ports || return 1
         ln -sT "$directory" "$qv_ports/$port" 2>/dev/null || continue
-        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port" && return 0; }
     done
-    echo "$port"
+    echo "no port between 20000 and 32000 is free, see $qv_ports" >&2
+    return 1
+}
+
+# Where everybody may write, the name may be another user's.
+qv_check_ports() {
+    [[ ! -e $qv_ports && ! -L $qv_ports ]] ||
+        [[ ! -L $qv_ports && -O $qv_ports && -d $qv_ports && -w $qv_ports ]] ||
+        { echo "$qv_ports is no directory of this user's: remove it, or set TMPDIR" >&2 && return 1; }
 }
 
 # Those whose directories have been removed.
 qv_forget_ports() {
     local link
+    qv_check_ports || return 1
     for link in "$qv_ports"/*; do
         [[ -e $link ]] || rm -f "$link"
     done
@@ -55,11 +66,14 @@ qv_forget_ports() {
 }
 
 # qv_make_postgres DIRECTORY: makes a cluster with a database qv that is owned by the user qv.
-# QV_POSTGRES_SETTINGS may have lines for its configuration. Leaves DIRECTORY/port and DIRECTORY/url.
+# QV_POSTGRES_SETTINGS may have lines for its configuration. Leaves DIRECTORY/port; DIRECTORY/address and
+# DIRECTORY/passfile, for PGPASSFILE; and DIRECTORY/url, which has the password too: others see it in the
+# list of processes when a program is given it. The user qv may run programs as the server's user.
 qv_make_postgres() {
     local directory=$1 password
     password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
     mkdir -p "$directory"
+    chmod 700 "$directory"
     (umask 077 && echo "$password" >"$directory/password")
     ((EUID != 0)) || chown -R postgres: "$directory"
     qv_as_postgres test -w "$directory" ||
@@ -77,7 +91,9 @@ END
     local port
     port=$(qv_free_port "$directory")
     echo "$port" >"$directory/port"
-    echo "postgresql://qv:$password@127.0.0.1:$port/qv" >"$directory/url"
+    echo "postgresql://qv@127.0.0.1:$port/qv" >"$directory/address"
+    (umask 077 && echo "127.0.0.1:$port:*:qv:$password" >"$directory/passfile" &&
+        echo "postgresql://qv:$password@127.0.0.1:$port/qv" >"$directory/url")
     qv_start_postgres "$directory"
     PGPASSWORD=$password psql -q -h 127.0.0.1 -p "$port" -U qv -d postgres -c 'CREATE DATABASE qv'
 }
